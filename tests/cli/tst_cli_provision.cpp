@@ -1,6 +1,7 @@
 // dtucfg provision, report, diff and lint as processes, against simulated units on their own
 // pseudo-terminals; two stations sharing one PostgreSQL database.
 #include "cli/cli_rig.h"
+#include "provision/station_db.h"
 #include "support/pg_cluster.h"
 
 #include <QSet>
@@ -119,6 +120,70 @@ private slots:
         r = rig.runRaw({QStringLiteral("provision"), QStringLiteral("--ports"), pattern});
         CLI_EXPECT(r, 2);
         QVERIFY2(r.err.contains(QStringLiteral("--golden")), qPrintable(r.err));
+    }
+
+    void reportAndCommandLineEdges()
+    {
+        CliRig rig;
+        // A database that is not there is an error, and is not made.
+        CliResult r = rig.runRaw({QStringLiteral("report"), QStringLiteral("--db"), QStringLiteral("typo.sqlite")});
+        CLI_EXPECT(r, 7);
+        QVERIFY(!QFileInfo::exists(rig.dir.filePath(QStringLiteral("typo.sqlite"))));
+        // A password is never shown.
+        r = rig.runRaw({QStringLiteral("report"), QStringLiteral("--db"), QStringLiteral("postgresql://op:s3cret@localhost")});
+        CLI_EXPECT(r, 7);
+        QVERIFY2(r.err.contains(QStringLiteral("postgresql://op:***@localhost")) && !r.err.contains(QStringLiteral("s3cret")),
+                 qPrintable(r.err));
+
+        // What a unit says stays text in a spreadsheet.
+        {
+            StationDb db;
+            QString error;
+            QVERIFY2(db.open(rig.dir.filePath(QStringLiteral("records.sqlite")), error), qPrintable(error));
+            UnitRecord u;
+            u.started = QDateTime::currentDateTimeUtc();
+            u.port = QStringLiteral("-port");
+            u.version = QStringLiteral("=HYPERLINK(\"x\")");
+            u.failure = QStringLiteral("@SUM(1)\rnext");
+            u.station = QStringLiteral("+1");
+            QVERIFY2(db.insert(u, error), qPrintable(error));
+        }
+        r = rig.runRaw({QStringLiteral("report"), QStringLiteral("--db"), QStringLiteral("records.sqlite"), QStringLiteral("--csv"),
+                        QStringLiteral("out.csv")});
+        CLI_EXPECT(r, 0);
+        const QStringList cells = QString::fromUtf8(rig.dir.read(QStringLiteral("out.csv"))).split(QStringLiteral("\r\n")).value(1).split(QLatin1Char(','));
+        QCOMPARE(cells.mid(2, 4), (QStringList{QStringLiteral("'+1"), QStringLiteral("'-port"), QString(),
+                                               QStringLiteral("\"'=HYPERLINK(\"\"x\"\")\"")}));
+        QCOMPARE(cells.value(9), QStringLiteral("\"'@SUM(1)\rnext\""));
+
+        // Options before the subcommand belong to it; others are refused with the right form.
+        Bench bench(rig);
+        QVERIFY(bench.add(QStringLiteral("o0")));
+        r = rig.runRaw(QStringList{QStringLiteral("--script"), QStringLiteral("script.js")} +
+                       provisionArgs(rig.dir.filePath(QStringLiteral("o*")), QStringLiteral("first.sqlite")));
+        CLI_EXPECT(r, 0);
+        r = rig.runRaw(QStringList{QStringLiteral("--port"), QStringLiteral("/dev/null")} +
+                       provisionArgs(rig.dir.filePath(QStringLiteral("o*")), QStringLiteral("first.sqlite")));
+        CLI_EXPECT(r, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("dtucfg provision --golden FILE --ports PATTERNS")) &&
+                     !r.err.contains(QStringLiteral("golden, ports")),
+                 qPrintable(r.err));
+    }
+
+    void indexKeyedProfileWithGaps()
+    {
+        CliRig rig;
+        const QString row = QStringLiteral("{\"CMDID\": \"%1\", \"PNAME\": \"%2\", \"PVALUE\": \"%3\", \"ONSET\": \"SetU16()\","
+                                           " \"ONGET\": \"GetU16()\", \"ONLIST\": \"\", \"PNOTE\": \"\"}");
+        rig.dir.writeUtf8(QStringLiteral("gaps.txt"), QStringLiteral("{\"Params\": {\"0\": %1, \"7\": %2}}\n")
+                                                          .arg(row.arg("0004", "心跳", "HEX:0050"), row.arg("0005", "打包", "HEX:0064")));
+        CliResult r = rig.runRaw({QStringLiteral("lint"), QStringLiteral("gaps.txt")});
+        CLI_EXPECT(r, 0);
+        QVERIFY(rig.sim.start({QStringLiteral("--pty"), QStringLiteral("--profile"), rig.dir.filePath(QStringLiteral("gaps.txt"))}));
+        r = rig.runRaw({QStringLiteral("--port"), rig.sim.ptyPath(), QStringLiteral("--profile"), QStringLiteral("gaps.txt"),
+                        QStringLiteral("--json"), QStringLiteral("get"), QStringLiteral("0005")});
+        CLI_EXPECT(r, 0);
+        QVERIFY2(QString::fromUtf8(r.out).contains(QStringLiteral("100")), r.out.constData());
     }
 
     void ctrlCFinishesTheUnitInProgress()
