@@ -1,6 +1,8 @@
 // dtucfg provision, report, diff and lint as processes, against simulated units on their own
 // pseudo-terminals; two stations sharing one PostgreSQL database.
 #include "cli/cli_rig.h"
+#include "provision/outbox.h"
+#include "provision/station_db.h"
 #include "support/pg_cluster.h"
 
 #include <QSet>
@@ -121,6 +123,80 @@ private slots:
         QVERIFY2(r.err.contains(QStringLiteral("--golden")), qPrintable(r.err));
     }
 
+    void reportAndCommandLineEdges()
+    {
+        CliRig rig;
+        // A database that is not there is an error, and is not made.
+        CliResult r = rig.runRaw({QStringLiteral("report"), QStringLiteral("--db"), QStringLiteral("typo.sqlite")});
+        CLI_EXPECT(r, 7);
+        QVERIFY(!QFileInfo::exists(rig.dir.filePath(QStringLiteral("typo.sqlite"))));
+        // A password is never shown.
+        r = rig.runRaw({QStringLiteral("report"), QStringLiteral("--db"), QStringLiteral("postgresql://op:s3cret@localhost")});
+        CLI_EXPECT(r, 7);
+        QVERIFY2(r.err.contains(QStringLiteral("postgresql://op:***@localhost")) && !r.err.contains(QStringLiteral("s3cret")),
+                 qPrintable(r.err));
+
+        // What a unit says stays text in a spreadsheet.
+        {
+            StationDb db;
+            QString error;
+            QVERIFY2(db.open(rig.dir.filePath(QStringLiteral("records.sqlite")), error), qPrintable(error));
+            UnitRecord u;
+            u.started = QDateTime::currentDateTimeUtc();
+            u.port = QStringLiteral("-port");
+            u.version = QStringLiteral("=HYPERLINK(\"x\")");
+            u.failure = QStringLiteral("@SUM(1)\rnext");
+            u.station = QStringLiteral("+1");
+            QVERIFY2(db.insert(u, error), qPrintable(error));
+        }
+        r = rig.runRaw({QStringLiteral("report"), QStringLiteral("--db"), QStringLiteral("records.sqlite"), QStringLiteral("--csv"),
+                        QStringLiteral("out.csv")});
+        CLI_EXPECT(r, 0);
+        const QStringList cells = QString::fromUtf8(rig.dir.read(QStringLiteral("out.csv"))).split(QStringLiteral("\r\n")).value(1).split(QLatin1Char(','));
+        QCOMPARE(cells.mid(2, 4), (QStringList{QStringLiteral("'+1"), QStringLiteral("'-port"), QString(),
+                                               QStringLiteral("\"'=HYPERLINK(\"\"x\"\")\"")}));
+        QCOMPARE(cells.value(9), QStringLiteral("\"'@SUM(1)\rnext\""));
+
+        // A record a station could not store yet is reported as pending.
+        UnitRecord waiting;
+        waiting.started = QDateTime::currentDateTimeUtc();
+        waiting.result = UnitRecord::Passed;
+        QString error;
+        QVERIFY2(Outbox(Outbox::PathFor(rig.dir.filePath(QStringLiteral("records.sqlite")))).add(waiting, error), qPrintable(error));
+        r = rig.runRaw({QStringLiteral("report"), QStringLiteral("--db"), QStringLiteral("records.sqlite")});
+        CLI_EXPECT(r, 0);
+        QVERIFY2(QString::fromUtf8(r.out).contains(QStringLiteral("2 record(s), 1 passed, 1 pending in")), r.out.constData());
+
+        // Options before the subcommand belong to it; others are refused with the right form.
+        Bench bench(rig);
+        QVERIFY(bench.add(QStringLiteral("o0")));
+        r = rig.runRaw(QStringList{QStringLiteral("--script"), QStringLiteral("script.js")} +
+                       provisionArgs(rig.dir.filePath(QStringLiteral("o*")), QStringLiteral("first.sqlite")));
+        CLI_EXPECT(r, 0);
+        r = rig.runRaw(QStringList{QStringLiteral("--port"), QStringLiteral("/dev/null")} +
+                       provisionArgs(rig.dir.filePath(QStringLiteral("o*")), QStringLiteral("first.sqlite")));
+        CLI_EXPECT(r, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("dtucfg provision --golden FILE --ports PATTERNS")) &&
+                     !r.err.contains(QStringLiteral("golden, ports")),
+                 qPrintable(r.err));
+    }
+
+    void indexKeyedProfileWithGaps()
+    {
+        CliRig rig;
+        const QString row = QStringLiteral("{\"CMDID\": \"%1\", \"PNAME\": \"%2\", \"PVALUE\": \"%3\", \"ONSET\": \"SetU16()\","
+                                           " \"ONGET\": \"GetU16()\", \"ONLIST\": \"\", \"PNOTE\": \"\"}");
+        rig.dir.writeUtf8(QStringLiteral("gaps.txt"), QStringLiteral("{\"Params\": {\"0\": %1, \"7\": %2}}\n")
+                                                          .arg(row.arg("0004", "心跳", "HEX:0050"), row.arg("0005", "打包", "HEX:0064")));
+        CliResult r = rig.runRaw({QStringLiteral("lint"), QStringLiteral("gaps.txt")});
+        CLI_EXPECT(r, 0);
+        QVERIFY(rig.sim.start({QStringLiteral("--pty"), QStringLiteral("--profile"), rig.dir.filePath(QStringLiteral("gaps.txt"))}));
+        r = rig.runRaw({QStringLiteral("--port"), rig.sim.ptyPath(), QStringLiteral("--profile"), QStringLiteral("gaps.txt"),
+                        QStringLiteral("--json"), QStringLiteral("get"), QStringLiteral("0005")});
+        CLI_EXPECT(r, 0);
+        QVERIFY2(QString::fromUtf8(r.out).contains(QStringLiteral("100")), r.out.constData());
+    }
+
     void ctrlCFinishesTheUnitInProgress()
     {
         CliRig rig;
@@ -145,6 +221,9 @@ private slots:
         QVERIFY2(out.contains(QStringLiteral("done 1, failed 0")), qPrintable(out));
     }
 
+    // Two stations on one database, one typing the row's name and the other its code, each with
+    // its own copy of one units file, units swapped on ports that stay: every value handed out
+    // once, every unit recorded once, and never because the database refused a second hand-out.
     void twoStationsShareOnePostgresDatabase()
     {
         if (PgCluster::binDir().isEmpty())
@@ -154,33 +233,61 @@ private slots:
         CliRig rig;
         Bench bench(rig);
         for (int i = 0; i < 3; ++i) {
-            QVERIFY(bench.add(QStringLiteral("a%1").arg(i)));
-            QVERIFY(bench.add(QStringLiteral("b%1").arg(i)));
+            QVERIFY(bench.add(QStringLiteral("a%1").arg(i), {QStringLiteral("--swap-pause"), QStringLiteral("800")}));
+            QVERIFY(bench.add(QStringLiteral("b%1").arg(i), {QStringLiteral("--swap-pause"), QStringLiteral("800")}));
         }
+        QString names = QStringLiteral("设备名称\n");
+        for (int n = 0; n < 20; ++n)
+            names += QStringLiteral("泵站%1\n").arg(n);
+        rig.dir.writeUtf8(QStringLiteral("copyA.csv"), names);
+        rig.dir.writeGbk(QStringLiteral("copyB.csv"), names);
         QProcess a, b;
+        QByteArray out[2];
         for (QProcess *p : {&a, &b}) {
+            const bool first = p == &a;
             p->setWorkingDirectory(rig.dir.path());
-            const QString pattern = rig.dir.filePath(p == &a ? QStringLiteral("a*") : QStringLiteral("b*"));
-            p->start(CliRig::executable(), provisionArgs(pattern, pg.url()) + QStringList{QStringLiteral("--json")});
+            p->start(CliRig::executable(),
+                     {QStringLiteral("provision"), QStringLiteral("--golden"), QStringLiteral("demo_profile.txt"),
+                      QStringLiteral("--ports"), rig.dir.filePath(first ? QStringLiteral("a*") : QStringLiteral("b*")),
+                      QStringLiteral("--unique"), first ? QStringLiteral("设备ID={seq:30000001}") : QStringLiteral("0002={seq:30000001}"),
+                      QStringLiteral("--units"), first ? QStringLiteral("copyA.csv") : QStringLiteral("copyB.csv"),
+                      QStringLiteral("--db"), pg.url(), QStringLiteral("--watch"), QStringLiteral("--json")});
         }
-        QSet<QString> ids;
-        int units = 0;
+        auto results = [&] {
+            out[0] += a.readAllStandardOutput();
+            out[1] += b.readAllStandardOutput();
+            return out[0].count("\"result\"") + out[1].count("\"result\"");
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(results(), 6, 60000);
+        for (int round = 1; round <= 2; ++round) {
+            for (const auto &sim : bench.sims)
+                QVERIFY(sim->signal(SIGUSR2));
+            QTRY_COMPARE_WITH_TIMEOUT(results(), 6 * (round + 1), 60000);
+        }
         for (QProcess *p : {&a, &b}) {
-            QVERIFY(p->waitForFinished(120000));
+            ::kill(static_cast<pid_t>(p->processId()), SIGINT);
+            QVERIFY(p->waitForFinished(60000));
             QVERIFY2(p->exitCode() == 0, p->readAllStandardError().constData());
-            for (const QJsonObject &o : jsonLines(p->readAllStandardOutput())) {
-                if (o.contains(QStringLiteral("summary")))
+        }
+        results();
+        QSet<QString> ids, given;
+        int units = 0;
+        for (const QByteArray &o : out)
+            for (const QJsonObject &u : jsonLines(o)) {
+                if (u.contains(QStringLiteral("summary")))
                     continue;
                 ++units;
-                QCOMPARE(o.value(QStringLiteral("result")).toString(), QStringLiteral("passed"));
-                ids.insert(o.value(QStringLiteral("unique")).toObject().value(QStringLiteral("0002")).toString());
+                QVERIFY2(u.value(QStringLiteral("result")).toString() == QLatin1String("passed"),
+                         qPrintable(u.value(QStringLiteral("failure")).toString()));
+                ids.insert(u.value(QStringLiteral("unique")).toObject().value(QStringLiteral("0002")).toString());
+                given.insert(u.value(QStringLiteral("unique")).toObject().value(QStringLiteral("0003")).toString());
             }
-        }
-        QCOMPARE(units, 6);
-        QCOMPARE(ids.size(), 6);
+        QCOMPARE(units, 18);
+        QCOMPARE(ids.size(), 18);
+        QCOMPARE(given.size(), 18);
         CliResult r = rig.runRaw({QStringLiteral("report"), QStringLiteral("--db"), pg.url(), QStringLiteral("--json")});
         CLI_EXPECT(r, 0);
-        QCOMPARE(QJsonDocument::fromJson(r.out).array().size(), 6);
+        QCOMPARE(QJsonDocument::fromJson(r.out).array().size(), 18);
     }
 
     void diffListsWhatDiffers()
@@ -251,6 +358,11 @@ private slots:
               QStringLiteral("Params[6] (XYZ): CMDID \"XYZ\" is not four hex digits"),
               QStringLiteral("Params[7]: member PVALUE is missing")})
             QVERIFY2(all.contains(expected), qPrintable(QStringLiteral("missing \"%1\" in:\n%2").arg(expected, all)));
+        // Rows without a value are named as not written, apart from the problems.
+        QCOMPARE(r.json().value(QStringLiteral("not_written")).toArray(),
+                 (QJsonArray{QStringLiteral("Params[6] (XYZ): no PVALUE, not written (each unit keeps its own value)"),
+                             QStringLiteral("Params[7] (0007): no PVALUE, not written (each unit keeps its own value)")}));
+        QVERIFY(!all.contains(QStringLiteral("not written")));
     }
 };
 
